@@ -54,6 +54,7 @@ TEST(UrlCheck, UrlsOfEachProtocolAreTaken) {
     EXPECT_EQ("accepted", config_refusal("HTTPS://user:word@config.example.org"));
     EXPECT_EQ("accepted", config_refusal("tftp://[::1]:6969/x.json"));
     EXPECT_EQ("accepted", config_refusal("http://10.0.0.5/m\xc3\xbcller%20.json"));
+    EXPECT_EQ("accepted", config_refusal("http:///127.0.0.1/x.json"));
     EXPECT_EQ("accepted", inventory_refusal("http://127.0.0.1:65535/inventory"));
     EXPECT_EQ("accepted", inventory_refusal("https://korm.example.org/inventory"));
 }
@@ -66,6 +67,13 @@ TEST(UrlCheck, PlaceholdersInTheirPlacesAreTaken) {
 
 TEST(UrlCheck, NoUrlsAtAllAreTaken) {
     EXPECT_EQ("accepted", refusal_of(Bench()));
+}
+
+TEST(UrlCheck, FileMayStandInAFolder) {
+    EXPECT_EQ("accepted", config_refusal("sub/defaultheadsetconfig.json"));
+    EXPECT_EQ("accepted", config_refusal("{userid}/x.json?at=10:30/b"));
+    EXPECT_EQ("accepted", config_refusal("a/b:c/x.json"));
+    EXPECT_EQ("accepted", config_refusal("10:30.json"));
 }
 
 TEST(UrlCheck, FileNameWithoutAServerIsLeftToTheFetch) {
@@ -89,10 +97,9 @@ TEST(UrlCheck, PlaceholderOfAServerThatIsNotThere) {
               refusal_of(bench));
 }
 
-TEST(UrlCheck, PlaceholderOfAUserIdThatIsNotThere) {
-    EXPECT_EQ("config URL \"http://h/{userid}\": {userid} has no user id to stand for: give "
-              "phone.userId or --user",
-              user_id_refusal("", "http://h/{userid}"));
+TEST(UrlCheck, UserIdMayBeEmpty) {
+    EXPECT_EQ("accepted", user_id_refusal("", "http://h/x.json?u={userid}"));
+    EXPECT_EQ("accepted", user_id_refusal("", "{userid}.json"));
 }
 
 TEST(UrlCheck, PlaceholderOfTheOtherUrl) {
@@ -117,13 +124,16 @@ TEST(UrlCheck, PlaceholderThatNobodyKnows) {
               inventory_refusal("http://h/{model}"));
 }
 
-TEST(UrlCheck, BraceWithoutItsPartner) {
-    EXPECT_EQ("config URL \"http://h/{userid\": a brace without its partner; a brace itself is "
-              "written %7B or %7D",
-              config_refusal("http://h/{userid"));
-    EXPECT_EQ("config URL \"http://h/{userid}}\": a brace without its partner; a brace itself is "
-              "written %7B or %7D",
-              config_refusal("http://h/{userid}}"));
+TEST(UrlCheck, BracesThatHoldNoNameAreTaken) {
+    EXPECT_EQ("accepted", config_refusal("http://h/x.json?f={}"));
+    EXPECT_EQ("accepted", config_refusal("http://h/x.json?f={\"a\":1}"));
+    EXPECT_EQ("accepted", config_refusal("http://h/{userid}}{userid"));
+}
+
+TEST(UrlCheck, PlaceholderIsFoundBehindAnotherBrace) {
+    EXPECT_EQ("config URL \"http://h/{{korm}\": {korm} is not replaced there; known in a config "
+              "URL: {tftp}, {userid}",
+              config_refusal("http://h/{{korm}"));
 }
 
 TEST(UrlCheck, PlaceholderThatStandsTwice) {
@@ -132,16 +142,18 @@ TEST(UrlCheck, PlaceholderThatStandsTwice) {
               config_refusal("http://{tftp}/{tftp}.json"));
 }
 
-TEST(UrlCheck, UserIdThatTheUrlCannotHold) {
-    EXPECT_EQ("user id \"anna b\": \" \" would go into the config URL unescaped; write anna%20b "
-              "there in place of {userid}",
+TEST(UrlCheck, UserIdWithABlankOrAControlCharacter) {
+    EXPECT_EQ("user id \"anna b\": \" \" cannot stand in a URL; write the user id into the config "
+              "URL in place of {userid}, with %20",
               user_id_refusal("anna b", "http://h/{userid}"));
-    EXPECT_EQ("user id \"a/b?c#d%e\": \"/\" would go into the config URL unescaped; write "
-              "a%2Fb%3Fc%23d%25e there in place of {userid}",
-              user_id_refusal("a/b?c#d%e", "{userid}.json"));
-    EXPECT_EQ("user id \"\x7f\": \"\x7f\" would go into the config URL unescaped; write %7F there "
-              "in place of {userid}",
-              user_id_refusal("\x7f", "http://h/{userid}"));
+    EXPECT_EQ("user id \"\x7f\": \"\x7f\" cannot stand in a URL; write the user id into the config "
+              "URL in place of {userid}, with %7F",
+              user_id_refusal("\x7f", "{userid}.json"));
+}
+
+TEST(UrlCheck, UserIdMayHaveAnythingElse) {
+    EXPECT_EQ("accepted", user_id_refusal("anna%20b", "http://h/{userid}"));
+    EXPECT_EQ("accepted", user_id_refusal("a/b?c#d%", "http://h/x.json?u={userid}"));
 }
 
 TEST(UrlCheck, UserIdThatNoUrlUsesMayBeAnything) {
@@ -152,11 +164,8 @@ TEST(UrlCheck, ServerWithAPort) {
     EXPECT_EQ("TFTP server \"127.0.0.1:18080\": no port here; write it into the config URL: "
               "http://{tftp}:18080/x.json",
               tftp_server_refusal("127.0.0.1:18080", "http://{tftp}/x.json"));
-    EXPECT_EQ("TFTP server \"h:80\": no port here; write it into the config URL: "
-              "http://{tftp}:8080/x.json",
-              tftp_server_refusal("h:80", "http://{tftp}:8080/x.json"));
     EXPECT_EQ("TFTP server \"h:6969\": no port here; write it into the config URL: "
-              "tftp://h:6969/anna.json",
+              "tftp://h:6969/{userid}.json",
               tftp_server_refusal("h:6969", "{userid}.json"));
     EXPECT_EQ("TFTP server \"h:6969\": no port here; write it into the config URL: "
               "tftp://h:6969/defaultheadsetconfig.json",
@@ -170,6 +179,19 @@ TEST(UrlCheck, ServerWithAPort) {
     EXPECT_EQ("call-control server \"h:80\": no port here; write it into the inventory URL: "
               "http://{korm}:80/i",
               refusal_of(bench));
+}
+
+TEST(UrlCheck, ServerAndUrlWithAPortEach) {
+    EXPECT_EQ(
+        "TFTP server \"h:80\": the config URL has a port already: give the server without one",
+        tftp_server_refusal("h:80", "http://{tftp}:8080/x.json"));
+}
+
+TEST(UrlCheck, ServerWithABlankOrAControlCharacter) {
+    EXPECT_EQ("TFTP server \"h \": \" \" cannot stand in a host name",
+              tftp_server_refusal("h ", "http://{tftp}/x.json"));
+    EXPECT_EQ("TFTP server \"h\n:69\": \"\n\" cannot stand in a host name",
+              tftp_server_refusal("h\n:69", "x.json"));
 }
 
 TEST(UrlCheck, Ipv6AddressIsAServer) {
@@ -204,6 +226,8 @@ TEST(UrlCheck, ServerThatNoUrlUsesMayBeAnything) {
 TEST(UrlCheck, PortThatIsNone) {
     EXPECT_EQ("config URL \"http://h:99999/x\": expected a port from 1 to 65535, found \"h:99999\"",
               config_refusal("http://h:99999/x"));
+    EXPECT_EQ("config URL \"http:///h:0/x\": expected a port from 1 to 65535, found \"h:0\"",
+              config_refusal("http:///h:0/x"));
     EXPECT_EQ("inventory URL \"http://h:0\": expected a port from 1 to 65535, found \"h:0\"",
               inventory_refusal("http://h:0"));
     EXPECT_EQ("config URL \"tftp://h:tftp/x\": expected a port from 1 to 65535, found \"h:tftp\"",
@@ -220,9 +244,18 @@ TEST(UrlCheck, BlankOrControlCharacterInAUrl) {
               config_refusal("my file.json"));
 }
 
+TEST(UrlCheck, BlankInAHostName) {
+    EXPECT_EQ("config URL \"http://a b/x\": \" \" cannot stand in a host name",
+              config_refusal("http://a b/x"));
+    EXPECT_EQ("inventory URL \"http://me@a b\": \" \" cannot stand in a host name",
+              inventory_refusal("http://me@a b"));
+    EXPECT_EQ("config URL \"http://m e@h/x\": \" \" cannot stand in a URL; write %20",
+              config_refusal("http://m e@h/x"));
+}
+
 TEST(UrlCheck, UrlWithoutAServer) {
-    EXPECT_EQ("config URL \"http:///x\": no server stands after \"http://\"",
-              config_refusal("http:///x"));
+    EXPECT_EQ("config URL \"http:///\": no server stands after \"http:///\"",
+              config_refusal("http:///"));
     EXPECT_EQ("config URL \"tftp://\": no server stands after \"tftp://\"",
               config_refusal("tftp://"));
     EXPECT_EQ("inventory URL \"https://:443/i\": no server stands after \"https://\"",
@@ -236,10 +269,9 @@ TEST(UrlCheck, UrlWithAWrongServer) {
 }
 
 TEST(UrlCheck, UrlThatLibcurlRefusesForAnotherReason) {
-    const std::string too_long = "http://h/" + std::string(8000000, 'x');
+    const std::string refusal = config_refusal("http:////h/x");
 
-    EXPECT_EQ("config URL \"" + too_long + "\": Malformed input to a URL function",
-              config_refusal(too_long));
+    EXPECT_EQ(0U, refusal.find("config URL \"http:////h/x\": ")) << refusal;
 }
 
 TEST(UrlCheck, UrlOfAnotherProtocol) {
