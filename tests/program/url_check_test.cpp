@@ -268,6 +268,69 @@ TEST(UrlCheck, UrlWithAWrongServer) {
               config_refusal("http://[127.0.0.1]/x"));
 }
 
+TEST(UrlCheck, HostNameWithACharacterThatNoneHas) {
+    EXPECT_EQ("config URL \"http://a~b/x\": \"~\" cannot stand in a host name",
+              config_refusal("http://a~b/x"));
+    EXPECT_EQ("inventory URL \"http://a%7Eb/x\": \"~\" cannot stand in a host name",
+              inventory_refusal("http://a%7Eb/x"));
+    EXPECT_EQ("config URL \"x.json\", which becomes \"tftp://a~b/x.json\": \"~\" cannot stand in "
+              "a host name",
+              tftp_server_refusal("a~b", "x.json"));
+    EXPECT_EQ("config URL \"http://m\xc3\xbcller.de/x\": only ASCII letters can stand in a host "
+              "name; write the others in its coded form, which begins with xn--",
+              config_refusal("http://m\xc3\xbcller.de/x"));
+    EXPECT_EQ("accepted", config_refusal("http://xn--mller-kva.de/x"));
+    EXPECT_EQ("accepted", config_refusal("http://a_b-1.A.example.org./x"));
+}
+
+TEST(UrlCheck, HostNameThatIsTooLong) {
+    const std::string label(63, 'a');
+    const std::string name = label + "." + label + "." + label + "." + label.substr(2);
+    EXPECT_EQ("accepted", config_refusal("http://" + name + "./x"));
+    EXPECT_EQ("config URL \"http://" + name +
+                  "b/x\": expected a host name of at most 253 "
+                  "characters, found 254",
+              config_refusal("http://" + name + "b/x"));
+    EXPECT_EQ("config URL \"http://" + label +
+                  "b/x\": expected at most 63 characters between the "
+                  "dots of a host name, found 64",
+              config_refusal("http://" + label + "b/x"));
+}
+
+TEST(UrlCheck, HostNameWithADotTooMany) {
+    const std::string fault = "nothing stands before a dot of the host name";
+    EXPECT_EQ("config URL \"http://a..b/x\": " + fault, config_refusal("http://a..b/x"));
+    EXPECT_EQ("config URL \"http://.a/x\": " + fault, config_refusal("http://.a/x"));
+    EXPECT_EQ("config URL \"http://./x\": " + fault, config_refusal("http://./x"));
+    EXPECT_EQ("config URL \"http://a../x\": " + fault, config_refusal("http://a../x"));
+}
+
+TEST(UrlCheck, PasswordIsNotTold) {
+    EXPECT_EQ("config URL \"http://me:***@h:0/x\": expected a port from 1 to 65535, found "
+              "\"me:***@h:0\"",
+              config_refusal("http://me:word@h:0/x"));
+    EXPECT_EQ("config URL \"http://me:***@h/x\": expected a port from 1 to 65535, found "
+              "\"me:***@h\"",
+              config_refusal("http://me:wo/rd@h/x"));
+    EXPECT_EQ("config URL \"http://me:***@{tftp}/x\", which becomes \"http://me:***@10.0.0.5/x\": "
+              "\" \" cannot stand in a URL; write %20",
+              config_refusal("http://me:wo rd@{tftp}/x"));
+    EXPECT_EQ("config URL \"http://me:***@a<b/x\": expected a host name or an IP address after "
+              "\"http://\", found \"me:***@a<b\"",
+              config_refusal("http://me:word@a<b/x"));
+    EXPECT_EQ("config URL \"me:***@h/x\": neither a URL (http://..., https://..., tftp://...) nor "
+              "the name of a file on the TFTP server",
+              config_refusal("me:word@h/x"));
+    EXPECT_EQ("config URL \"http://me:***@h/x\": letters in braces stand in the password; known in "
+              "a config URL: {tftp}, {userid}; a brace itself is written %7B or %7D",
+              config_refusal("http://me:{word}@h/x"));
+    EXPECT_EQ("TFTP server \"me:***@h\": expected a host name or an IP address",
+              tftp_server_refusal("me:word@h", "x.json"));
+    EXPECT_EQ("TFTP server \"h:80\": no port here; write it into the config URL: "
+              "http://me:***@{tftp}:80/x",
+              tftp_server_refusal("h:80", "http://me:word@{tftp}/x"));
+}
+
 TEST(UrlCheck, UrlThatLibcurlRefusesForAnotherReason) {
     const std::string refusal = config_refusal("http:////h/x");
 
