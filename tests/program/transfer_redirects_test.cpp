@@ -79,6 +79,26 @@ TEST(TransferRedirects, BodiesOnTheWayDoNotCount) {
     EXPECT_EQ("{}", get(transfers, server.url()).body);
 }
 
+TEST(TransferRedirects, HeadersOnTheWayCount) {
+    const ScriptedServer server({redirect("/next\r\nX: " + std::string(80, 'x')), good_answer()});
+    TransferLimits limits;
+    limits.header_bytes = 150;
+    Transfers transfers{limits};
+
+    EXPECT_EQ("the answer's headers and trailers are larger than the limit of 150 bytes",
+              get(transfers, server.url()).error);
+}
+
+TEST(TransferRedirects, PasswordOfTheUrlTheyLeadToIsNotTold) {
+    const ScriptedServer server({redirect("http://me:word@127.0.0.1:{port}/next"), good_answer()});
+    Transfers transfers{TransferLimits()};
+
+    const TransferResult result = get(transfers, server.url());
+
+    EXPECT_EQ(200, result.status);
+    EXPECT_EQ("http://me:***@" + server.url("/next").substr(7), result.final_url);
+}
+
 TEST(TransferRedirects, OtherProtocolsAreRefused) {
     const ScriptedServer server({redirect("file:///etc/hostname"), redirect("ftp://127.0.0.1/c"),
                                  redirect("tftp://127.0.0.1/c")});
