@@ -50,7 +50,7 @@ TEST(TransferRedirects, FiveAreFollowed) {
     EXPECT_THAT(server.requests()[5], StartsWith("GET /next HTTP/1.1\r\n"));
 }
 
-TEST(TransferRedirects, UrlThatAnsweredIsTold) {
+TEST(TransferRedirects, UrlThatAnsweredIsReported) {
     const ScriptedServer server({redirect("/a/b?c"), good_answer(), good_answer()});
     Transfers transfers{TransferLimits()};
 
@@ -89,7 +89,7 @@ TEST(TransferRedirects, HeadersOnTheWayCount) {
               get(transfers, server.url()).error);
 }
 
-TEST(TransferRedirects, PasswordOfTheUrlTheyLeadToIsNotTold) {
+TEST(TransferRedirects, PasswordOfTheUrlTheyLeadToIsNotReported) {
     const ScriptedServer server({redirect("http://me:word@127.0.0.1:{port}/next"), good_answer()});
     Transfers transfers{TransferLimits()};
 
